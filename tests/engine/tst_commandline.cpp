@@ -1,0 +1,337 @@
+#include "engine/cli/commandline.h"
+#include "engine/cli/papersizes.h"
+#include "engine/failure.h"
+
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using Check = std::function<bool(const Job &)>;
+Q_DECLARE_METATYPE(Check)
+
+namespace
+{
+
+/// Reads the arguments; the failure's message if they are refused.
+std::variant<Request, QString> parsed(const QStringList &arguments)
+{
+    try {
+        return parseCommandLine(arguments);
+    } catch (const Failure &failure) {
+        if (failure.code() != ExitCode::BadArguments)
+            return u"refused with another exit code"_s;
+        return failure.message();
+    }
+}
+
+const Job *jobIn(const std::variant<Request, QString> &outcome)
+{
+    const auto *request = std::get_if<Request>(&outcome);
+    return request ? std::get_if<Job>(request) : nullptr;
+}
+
+QByteArray reasonIn(const std::variant<Request, QString> &outcome)
+{
+    const auto *reason = std::get_if<QString>(&outcome);
+    return reason ? reason->toUtf8() : QByteArray();
+}
+
+} // namespace
+
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void optionsReachTheJob_data();
+    void optionsReachTheJob();
+    void withoutOptionsTheJobHasTheDefaults();
+    void everythingAtOnce();
+    void refused_data();
+    void refused();
+    void refusalIsOneLine();
+    void refusalHidesSecrets_data();
+    void refusalHidesSecrets();
+    void helpAndVersionWinOverTheRest_data();
+    void helpAndVersionWinOverTheRest();
+    void helpNamesEveryOptionAndFitsTheTerminal();
+    void helpNamesEveryPaper();
+};
+
+void CommandLineTest::optionsReachTheJob_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Check>("check");
+    const auto row = [](const char *name, const QStringList &options, const Check &check) {
+        QTest::newRow(name) << options + QStringList{u"in"_s, u"out"_s} << check;
+    };
+    row("page size", {u"--page-size"_s, u"A5"_s},
+        [](const Job &job) { return job.paper == paperSizeByName(u"A5"_s); });
+    row("page size in small letters", {u"--page-size"_s, u"comm10e"_s},
+        [](const Job &job) { return job.paper == paperSizeByName(u"Comm10E"_s); });
+    row("landscape", {u"--orientation"_s, u"Landscape"_s},
+        [](const Job &job) { return job.orientation == PaperOrientation::Landscape; });
+    row("portrait", {u"--orientation"_s, u"Portrait"_s},
+        [](const Job &job) { return job.orientation == PaperOrientation::Portrait; });
+    row("one copy", {u"--copies"_s, u"1"_s}, [](const Job &job) { return job.copies == 1; });
+    row("ten copies", {u"--copies"_s, u"10"_s}, [](const Job &job) { return job.copies == 10; });
+    row("least font size", {u"--minimum-font-size"_s, u"5"_s},
+        [](const Job &job) { return job.minimumFontSize == 5; });
+    row("largest font size", {u"--minimum-font-size"_s, u"72"_s},
+        [](const Job &job) { return job.minimumFontSize == 72; });
+    row("title", {u"--title"_s, u"A title"_s}, [](const Job &job) { return job.title == u"A title"_s; });
+    row("empty title", {u"--title"_s, u""_s}, [](const Job &job) { return job.title == u""_s; });
+    row("title of one blank", {u"--title"_s, u" "_s}, [](const Job &job) { return job.title == u" "_s; });
+    row("title that looks like an option", {u"--title"_s, u"--grayscale"_s},
+        [](const Job &job) { return job.title == u"--grayscale"_s && !job.grayscale; });
+    row("title that is --help", {u"--title"_s, u"--help"_s},
+        [](const Job &job) { return job.title == u"--help"_s; });
+    row("title that is --", {u"--title"_s, u"--"_s}, [](const Job &job) { return job.title == u"--"_s; });
+    row("user name", {u"--username"_s, u"zoë"_s}, [](const Job &job) { return job.userName == u"zoë"_s; });
+    row("password", {u"--password"_s, u"-p"_s},
+        [](const Job &job) { return job.password == u"-p"_s && job.proxy.isEmpty(); });
+    row("proxy", {u"-p"_s, u"socks5://host:1080"_s},
+        [](const Job &job) { return job.proxy == u"socks5://host:1080"_s; });
+    row("no external links", {u"--disable-external-links"_s},
+        [](const Job &job) { return !job.externalLinks; });
+    row("grayscale", {u"--grayscale"_s}, [](const Job &job) { return job.grayscale; });
+    row("no scripts", {u"--disable-javascript"_s}, [](const Job &job) { return !job.javaScript; });
+    row("no images", {u"--no-images"_s}, [](const Job &job) { return !job.images; });
+    row("no background", {u"--no-background"_s}, [](const Job &job) { return !job.background; });
+    row("low quality", {u"--lowquality"_s}, [](const Job &job) { return job.lowQuality; });
+    row("whole seconds", {u"--timeout"_s, u"5"_s},
+        [](const Job &job) { return job.timeout == std::chrono::seconds(5); });
+    row("parts of a second", {u"--timeout"_s, u"0.25"_s},
+        [](const Job &job) { return job.timeout == std::chrono::milliseconds(250); });
+    row("of two the last",
+        {u"--page-size"_s, u"A3"_s, u"--copies"_s, u"7"_s, u"--page-size"_s, u"A4"_s, u"--copies"_s, u"2"_s},
+        [](const Job &job) { return job.paper == paperSizeByName(u"A4"_s) && job.copies == 2; });
+    row("a flag given twice", {u"--grayscale"_s, u"--grayscale"_s},
+        [](const Job &job) { return job.grayscale; });
+    row("the end of the options", {u"--grayscale"_s, u"--"_s}, [](const Job &job) { return job.grayscale; });
+    row("nothing at all", {}, [](const Job &job) { return job.input == u"in"_s && job.output == u"out"_s; });
+
+    QTest::newRow("options after the names")
+        << QStringList{u"in"_s, u"out"_s, u"--grayscale"_s, u"--copies"_s, u"3"_s}
+        << Check([](const Job &job) {
+               return job.input == u"in"_s && job.output == u"out"_s && job.grayscale && job.copies == 3;
+           });
+    QTest::newRow("options between the names")
+        << QStringList{u"in"_s, u"--grayscale"_s, u"out"_s} << Check([](const Job &job) {
+               return job.input == u"in"_s && job.output == u"out"_s && job.grayscale;
+           });
+    QTest::newRow("names that begin with a dash")
+        << QStringList{u"--"_s, u"-in"_s, u"--out"_s}
+        << Check([](const Job &job) { return job.input == u"-in"_s && job.output == u"--out"_s; });
+    QTest::newRow("a second -- is a name")
+        << QStringList{u"--"_s, u"--"_s, u"out"_s}
+        << Check([](const Job &job) { return job.input == u"--"_s && job.output == u"out"_s; });
+    QTest::newRow("a lone dash is a name")
+        << QStringList{u"-"_s, u"out"_s} << Check([](const Job &job) { return job.input == u"-"_s; });
+    QTest::newRow("a double quote in a title")
+        << QStringList{u"--title"_s, u"6\" of \\ 100%"_s, u"in"_s, u"out"_s}
+        << Check([](const Job &job) { return job.title == u"6\" of \\ 100%"_s; });
+}
+
+void CommandLineTest::optionsReachTheJob()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Check, check);
+    const auto outcome = parsed(arguments);
+    QVERIFY2(jobIn(outcome), reasonIn(outcome).constData());
+    QVERIFY(check(*jobIn(outcome)));
+}
+
+void CommandLineTest::withoutOptionsTheJobHasTheDefaults()
+{
+    const auto outcome = parsed({u"in"_s, u"out"_s});
+    const Job *job = jobIn(outcome);
+    QVERIFY(job);
+    QVERIFY(!job->paper && !job->orientation && !job->title);
+    QCOMPARE(job->copies, 1);
+    QCOMPARE(job->minimumFontSize, 0);
+    QVERIFY(job->userName.isEmpty() && job->password.isEmpty() && job->proxy.isEmpty());
+    QVERIFY(job->externalLinks && job->javaScript && job->images && job->background);
+    QVERIFY(!job->grayscale && !job->lowQuality);
+    QCOMPARE(job->timeout, std::chrono::seconds(60));
+}
+
+void CommandLineTest::everythingAtOnce()
+{
+    const auto outcome = parsed({u"--page-size"_s,
+                                 u"Tabloid"_s,
+                                 u"--copies"_s,
+                                 u"10"_s,
+                                 u"--orientation"_s,
+                                 u"Landscape"_s,
+                                 u"--minimum-font-size"_s,
+                                 u"72"_s,
+                                 u"--title"_s,
+                                 u"t"_s,
+                                 u"--username"_s,
+                                 u"u"_s,
+                                 u"--password"_s,
+                                 u"w"_s,
+                                 u"-p"_s,
+                                 u"h:1"_s,
+                                 u"--disable-external-links"_s,
+                                 u"--grayscale"_s,
+                                 u"--disable-javascript"_s,
+                                 u"--no-images"_s,
+                                 u"--lowquality"_s,
+                                 u"--no-background"_s,
+                                 u"in"_s,
+                                 u"out"_s});
+    const Job *job = jobIn(outcome);
+    QVERIFY2(job, reasonIn(outcome).constData());
+    QVERIFY(job->paper && job->orientation && job->title && job->copies == 10 && job->minimumFontSize == 72);
+    QVERIFY(job->userName == u"u"_s && job->password == u"w"_s && job->proxy == u"h:1"_s);
+    QVERIFY(!job->externalLinks && job->grayscale && !job->javaScript && !job->images && job->lowQuality &&
+            !job->background);
+    QCOMPARE(job->input, u"in"_s);
+    QCOMPARE(job->output, u"out"_s);
+}
+
+void CommandLineTest::refused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // What the reason must name.
+    QTest::addColumn<QString>("named");
+    const auto row = [](const char *name, const QStringList &options, const QString &named) {
+        QTest::newRow(name) << options + QStringList{u"in"_s, u"out"_s} << named;
+    };
+    row("unknown option", {u"--margin"_s}, u"--margin"_s);
+    row("option in other letters", {u"--Grayscale"_s}, u"--Grayscale"_s);
+    row("half an option", {u"--gray"_s}, u"--gray"_s);
+    row("short option", {u"-g"_s}, u"-g"_s);
+    row("value joined on", {u"--copies=2"_s}, u"--copies=2"_s);
+    for (const char *name : {"--page-size", "--orientation", "--copies", "--minimum-font-size", "--title",
+                             "--username", "--password", "-p", "--timeout"}) {
+        QTest::addRow("no value for %s", name)
+            << QStringList{u"in"_s, u"out"_s, QLatin1String(name)} << QString(QLatin1String(name));
+    }
+    for (const char *name : {"--copies", "--minimum-font-size"}) {
+        for (const char *value :
+             {"", " ", "0", "-1", "1.5", "1e1", "0x2", "two", "1001", "99999999999", "2 2", "٣"}) {
+            QTest::addRow("%s '%s'", name, value)
+                << QStringList{QLatin1String(name), QString::fromUtf8(value), u"in"_s, u"out"_s}
+                << QString(QLatin1String(name));
+        }
+    }
+    for (const char *value : {"", "0", "-1", "0.0", "nan", "inf", "-inf", "86401", "1e99", "soon", "5s"}) {
+        QTest::addRow("--timeout '%s'", value)
+            << QStringList{u"--timeout"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--timeout"_s;
+    }
+    for (const char *value : {"", "A10", "B11", "A", "A 4", " A4", "210x297", "Custom", "Default"}) {
+        QTest::addRow("--page-size '%s'", value)
+            << QStringList{u"--page-size"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--page-size"_s;
+    }
+    for (const char *value : {"", "0", "Sideways", "Land scape"}) {
+        QTest::addRow("--orientation '%s'", value)
+            << QStringList{u"--orientation"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--orientation"_s;
+    }
+    QTest::newRow("no arguments") << QStringList() << u"no input"_s;
+    QTest::newRow("options alone") << QStringList{u"--grayscale"_s} << u"no input"_s;
+    QTest::newRow("-- alone") << QStringList{u"--"_s} << u"no input"_s;
+    QTest::newRow("empty input") << QStringList{u""_s, u"out"_s} << u"no input"_s;
+    QTest::newRow("no output") << QStringList{u"in"_s} << u"no output"_s;
+    QTest::newRow("empty output") << QStringList{u"in"_s, u""_s} << u"no output"_s;
+    QTest::newRow("a third name") << QStringList{u"in"_s, u"out"_s, u"more"_s} << u"more"_s;
+    QTest::newRow("an option after --")
+        << QStringList{u"--"_s, u"in"_s, u"out"_s, u"--grayscale"_s} << u"--grayscale"_s;
+    QTest::newRow("a bad number before a good one")
+        << QStringList{u"--copies"_s, u"x"_s, u"--copies"_s, u"2"_s, u"in"_s, u"out"_s} << u"--copies"_s;
+}
+
+void CommandLineTest::refused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    const auto outcome = parsed(arguments);
+    QVERIFY(std::holds_alternative<QString>(outcome));
+    QVERIFY2(reasonIn(outcome).contains(named.toUtf8()), reasonIn(outcome).constData());
+}
+
+void CommandLineTest::refusalIsOneLine()
+{
+    for (const QStringList &arguments : {QStringList{u"--a\nb"_s}, QStringList{u"--copies"_s, u"a\r\nb"_s},
+                                         QStringList{u"in"_s, u"out"_s, u"\x1b[2J\x2028"_s},
+                                         QStringList{u"--page-size"_s, QString(100000, u'x')}}) {
+        const QByteArray reason = reasonIn(parsed(arguments));
+        QVERIFY(!reason.isEmpty());
+        QVERIFY(!reason.contains('\n') && !reason.contains('\r') && !reason.contains('\x1b'));
+        QVERIFY(reason.size() < 2000);
+    }
+}
+
+void CommandLineTest::refusalHidesSecrets_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("password joined on") << QStringList{u"--password=hunter2"_s, u"in"_s, u"out"_s};
+    QTest::newRow("proxy joined on") << QStringList{u"-p=http://user:hunter2@host:1"_s, u"in"_s, u"out"_s};
+    QTest::newRow("proxy joined on without a sign")
+        << QStringList{u"-phttp://user:hunter2@host:1"_s, u"in"_s, u"out"_s};
+    QTest::newRow("a third name with credentials")
+        << QStringList{u"in"_s, u"out"_s, u"http://user:hunter2@host/"_s};
+}
+
+void CommandLineTest::refusalHidesSecrets()
+{
+    QFETCH(QStringList, arguments);
+    const QByteArray reason = reasonIn(parsed(arguments));
+    QVERIFY(!reason.isEmpty());
+    QVERIFY2(!reason.contains("hunter2"), reason.constData());
+}
+
+void CommandLineTest::helpAndVersionWinOverTheRest_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("help");
+    QTest::newRow("--help") << QStringList{u"--help"_s} << true;
+    QTest::newRow("--help after names") << QStringList{u"in"_s, u"out"_s, u"--help"_s} << true;
+    QTest::newRow("--version") << QStringList{u"--version"_s} << false;
+    QTest::newRow("--version with a name too few") << QStringList{u"in"_s, u"--version"_s} << false;
+    QTest::newRow("the first of both") << QStringList{u"--version"_s, u"--help"_s} << false;
+}
+
+void CommandLineTest::helpAndVersionWinOverTheRest()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, help);
+    const auto outcome = parsed(arguments);
+    const auto *request = std::get_if<Request>(&outcome);
+    QVERIFY2(request, reasonIn(outcome).constData());
+    QCOMPARE(std::holds_alternative<HelpRequest>(*request), help);
+    QCOMPARE(std::holds_alternative<VersionRequest>(*request), !help);
+}
+
+void CommandLineTest::helpNamesEveryOptionAndFitsTheTerminal()
+{
+    const QString help = helpText();
+    for (const QString &line : help.split(u'\n'))
+        QVERIFY2(line.size() <= 79, qPrintable(line));
+    for (const char *option : {"--page-size NAME", "--orientation", "--copies N", "--minimum-font-size N",
+                               "--title", "--username", "--password", "-p PROXY", "--disable-external-links",
+                               "--grayscale", "--disable-javascript", "--no-images", "--no-background",
+                               "--lowquality", "--timeout SECONDS", "--help", "--version", "INPUT OUTPUT"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+    for (int code = 0; code <= 6; ++code)
+        QVERIFY(help.contains(u"%1 "_s.arg(code)));
+    QVERIFY(help.endsWith(u'\n'));
+}
+
+void CommandLineTest::helpNamesEveryPaper()
+{
+    const QString help = helpText().simplified();
+    QVERIFY(help.contains(u"A0 to A9, B0 to B10"_s));
+    for (const PaperSize &size : paperSizes) {
+        const QString name = QString::fromUtf8(size.name.data(), static_cast<qsizetype>(size.name.size()));
+        if (name[0] == u'A' || name[0] == u'B')
+            continue;
+        QVERIFY2(help.contains(name), qPrintable(name));
+    }
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_commandline.moc"

@@ -145,7 +145,9 @@ void InputTest::addressesKeepOrGetTheirScheme()
 void InputTest::credentialsAreNotShown()
 {
     const Address address = resolveInput(u"http://user:hunter2@example.com/page"_s);
-    QCOMPARE(address.url, u"http://user:hunter2@example.com/page"_s);
+    QCOMPARE(address.url, u"http://example.com/page"_s);
+    QCOMPARE(address.userName, u"user"_s);
+    QCOMPARE(address.password, u"hunter2"_s);
     QCOMPARE(address.shown, u"http://example.com/page"_s);
 }
 

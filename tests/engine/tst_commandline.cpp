@@ -307,6 +307,9 @@ void CommandLineTest::refusalHidesSecrets_data()
     QTest::newRow("proxy joined on") << QStringList{u"-p=http://user:hunter2@host:1"_s, u"in"_s, u"out"_s};
     QTest::newRow("proxy joined on without a sign")
         << QStringList{u"-phttp://user:hunter2@host:1"_s, u"in"_s, u"out"_s};
+    QTest::newRow("password joined on to a slip") << QStringList{u"--passwort=hunter2"_s, u"in"_s, u"out"_s};
+    QTest::newRow("slash in the password of a bad proxy")
+        << QStringList{u"-p"_s, u"http://user:a/hunter2@two words"_s, u"in"_s, u"out"_s};
     QTest::newRow("a third name with credentials")
         << QStringList{u"in"_s, u"out"_s, u"http://user:hunter2@host/"_s};
 }

@@ -55,6 +55,8 @@ private slots:
     void refusalIsOneLine();
     void refusalHidesSecrets_data();
     void refusalHidesSecrets();
+    void secretsAreKnown_data();
+    void secretsAreKnown();
     void helpAndVersionWinOverTheRest_data();
     void helpAndVersionWinOverTheRest();
     void helpNamesEveryOptionAndFitsTheTerminal();
@@ -319,6 +321,9 @@ void CommandLineTest::refusalHidesSecrets_data()
     QTest::newRow("proxy joined on") << QStringList{u"-p=http://user:hunter2@host:1"_s, u"in"_s, u"out"_s};
     QTest::newRow("proxy joined on without a sign")
         << QStringList{u"-phttp://user:hunter2@host:1"_s, u"in"_s, u"out"_s};
+    QTest::newRow("password joined on to a slip") << QStringList{u"--passwort=hunter2"_s, u"in"_s, u"out"_s};
+    QTest::newRow("slash in the password of a bad proxy")
+        << QStringList{u"-p"_s, u"http://user:a/hunter2@two words"_s, u"in"_s, u"out"_s};
     QTest::newRow("a third name with credentials")
         << QStringList{u"in"_s, u"out"_s, u"http://user:hunter2@host/"_s};
 }
@@ -329,6 +334,31 @@ void CommandLineTest::refusalHidesSecrets()
     const QByteArray reason = reasonIn(parsed(arguments));
     QVERIFY(!reason.isEmpty());
     QVERIFY2(!reason.contains("hunter2"), reason.constData());
+}
+
+void CommandLineTest::secretsAreKnown_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<bool>>("secrets");
+    QTest::newRow("none") << QStringList{u"--title"_s, u"a"_s, u"in"_s} << QList<bool>{false, false, false};
+    QTest::newRow("name, password and proxy")
+        << QStringList{u"--username"_s, u"a"_s, u"--password"_s, u"b"_s, u"-p"_s, u"c"_s}
+        << QList<bool>{false, true, false, true, false, true};
+    QTest::newRow("a title that is an option") << QStringList{u"--title"_s, u"-p"_s, u"--password"_s, u"a"_s}
+                                               << QList<bool>{false, false, false, true};
+    QTest::newRow("addresses") << QStringList{u"http://a:b@c"_s, u"a:b@c"_s, u"http://c"_s}
+                               << QList<bool>{true, true, false};
+    QTest::newRow("after the options' end")
+        << QStringList{u"--"_s, u"--password"_s, u"a"_s} << QList<bool>{false, false, false};
+    QTest::newRow("a value that is missing") << QStringList{u"--password"_s} << QList<bool>{false};
+}
+
+void CommandLineTest::secretsAreKnown()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<bool>, secrets);
+    const std::vector<bool> found = haveSecrets(arguments);
+    QCOMPARE(QList<bool>(found.begin(), found.end()), secrets);
 }
 
 void CommandLineTest::helpAndVersionWinOverTheRest_data()

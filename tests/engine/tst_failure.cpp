@@ -94,6 +94,8 @@ void FailureTest::credentialsAreRemoved_data()
     QTest::newRow("a proxy") << u"socks5://user:hunter2@host:1080"_s << u"socks5://host:1080"_s;
     QTest::newRow("capitals") << u"HTTP://user:hunter2@host"_s << u"HTTP://host"_s;
     QTest::newRow("one slash") << u"http:/user:hunter2@host/"_s << u"http:/host/"_s;
+    QTest::newRow("backslashes") << u"http:\\\\user:hunter2@host\\a"_s << u"http:\\\\host\\a"_s;
+    QTest::newRow("twice") << u"http://a@/user:hunter2@host/"_s << u"http:///host/"_s;
     QTest::newRow("no scheme") << u"user:hunter2@host:8080/a"_s << u"host:8080/a"_s;
     QTest::newRow("no scheme, name alone") << u"user@host"_s << u"host"_s;
     QTest::newRow("a path") << u"/home/me/a@b.html"_s << u"/home/me/a@b.html"_s;

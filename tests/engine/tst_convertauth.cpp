@@ -113,6 +113,7 @@ private slots:
     void credentialsInTheAddressAreNotForOthers();
     void theSecretsShowNowhere_data();
     void theSecretsShowNowhere();
+    void theLogOfThePipeHoldsNoPasswords();
     void cleanupTestCase();
 
 private:
@@ -458,6 +459,8 @@ void ConvertAuthTest::theSecretsShowNowhere_data()
     QTest::addColumn<QStringList>("options");
     QTest::newRow("in options") << QString() << credentials(u"secret-user"_s, u"secret-password"_s);
     QTest::newRow("in the address") << u"secret-user:secret-password@"_s << QStringList();
+    // Between "http:" and the name.
+    QTest::newRow("in the address, oddly written") << uR"(\\secret-user:secret-password@)"_s << QStringList();
 }
 
 void ConvertAuthTest::theSecretsShowNowhere()
@@ -497,6 +500,21 @@ void ConvertAuthTest::theSecretsShowNowhere()
     for (const QString &folder :
          {engine.temporaryFolder(), engine.home(), QFileInfo(engine.logPath()).path()})
         QCOMPARE(filesHolding(folder, secrets), QStringList());
+}
+
+void ConvertAuthTest::theLogOfThePipeHoldsNoPasswords()
+{
+    Engine engine;
+    engine.setIdleSeconds(0);
+    engine.setVariable(u"QT_LOGGING_RULES"_s, u"quirelle.pipe.debug=true"_s);
+    const ProgramResult result =
+        engine.run(credentials(u"user"_s, u"hunter2-in-the-open"_s) +
+                   QStringList{u"-p"_s, u"http://other:hunter3@127.0.0.1:%1"_s.arg(m_server->port()),
+                               m_server->address(u"/closed/page.html"_s), engine.freshOutput()});
+    QVERIFY2(result.errors.contains("Fetch.continueWithAuth"), result.errors.constData());
+    const QByteArray sent = QByteArray("user:hunter2-in-the-open").toBase64();
+    for (const QByteArray &secret : {QByteArray("hunter"), sent})
+        QVERIFY2(!result.errors.contains(secret), secret.constData());
 }
 
 void ConvertAuthTest::cleanupTestCase()

@@ -98,6 +98,15 @@ void FailureTest::credentialsAreRemoved_data()
     QTest::newRow("twice") << u"http://a@/user:hunter2@host/"_s << u"http:///host/"_s;
     QTest::newRow("no scheme") << u"user:hunter2@host:8080/a"_s << u"host:8080/a"_s;
     QTest::newRow("no scheme, name alone") << u"user@host"_s << u"host"_s;
+    QTest::newRow("a blank before it") << u" http://user:hunter2@host/"_s << u" http://host/"_s;
+    QTest::newRow("backslashes") << uR"(http:\\user:hunter2@host/)"_s << uR"(http:\\host/)"_s;
+    QTest::newRow("a line end in the scheme") << u"ht\ntp://user:hunter2@host/"_s << u"ht\ntp://host/"_s;
+    QTest::newRow("a slash in the password") << u"http://user:hun/ter2@host/"_s << u"http://host/"_s;
+    QTest::newRow("a hash in the password") << u"http://user:hun#ter2@host/"_s << u"http://host/"_s;
+    QTest::newRow("a question mark in the password, no scheme") << u"user:hun?ter2@host"_s << u"host"_s;
+    QTest::newRow("a port before an at sign") << u"http://host:8080/a:b@c"_s << u"http://host:8080/a:b@c"_s;
+    QTest::newRow("an address of numbers before an at sign")
+        << u"http://[::1]:8080/@c"_s << u"http://[::1]:8080/@c"_s;
     QTest::newRow("a path") << u"/home/me/a@b.html"_s << u"/home/me/a@b.html"_s;
     QTest::newRow("nothing") << u""_s << u""_s;
 }

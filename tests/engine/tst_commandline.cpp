@@ -212,6 +212,7 @@ void CommandLineTest::refused_data()
         QTest::newRow(name) << options + QStringList{u"in"_s, u"out"_s} << named;
     };
     row("unknown option", {u"--margin"_s}, u"--margin"_s);
+    row("value that is no text", {u"--title"_s, QString(QChar(0xD800))}, u"--title"_s);
     row("option in other letters", {u"--Grayscale"_s}, u"--Grayscale"_s);
     row("half an option", {u"--gray"_s}, u"--gray"_s);
     row("short option", {u"-g"_s}, u"-g"_s);
@@ -324,6 +325,10 @@ void CommandLineTest::refusalHidesSecrets_data()
     QTest::newRow("password joined on to a slip") << QStringList{u"--passwort=hunter2"_s, u"in"_s, u"out"_s};
     QTest::newRow("slash in the password of a bad proxy")
         << QStringList{u"-p"_s, u"http://user:a/hunter2@two words"_s, u"in"_s, u"out"_s};
+    QTest::newRow("password that is no text")
+        << QStringList{u"--password"_s, u"hunter2"_s + QChar(0xD800), u"in"_s, u"out"_s};
+    QTest::newRow("input that is no text, with credentials")
+        << QStringList{u"http://user:hunter2@host/"_s + QChar(0xD800), u"out"_s};
     QTest::newRow("a third name with credentials")
         << QStringList{u"in"_s, u"out"_s, u"http://user:hunter2@host/"_s};
 }

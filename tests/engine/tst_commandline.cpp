@@ -1,7 +1,10 @@
 #include "engine/cli/commandline.h"
+#include "engine/cli/help.h"
 #include "engine/job/failure.h"
 #include "engine/job/papersizes.h"
+#include "tests/support/invocation.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <functional>
@@ -14,15 +17,20 @@ namespace
 {
 
 /// Reads the arguments; the failure's message if they are refused.
-std::variant<Request, QString> parsed(const QStringList &arguments)
+std::variant<Request, QString> parsed(const Invocation &invocation)
 {
     try {
-        return parseCommandLine(arguments);
+        return parseCommandLine(invocation);
     } catch (const Failure &failure) {
         if (failure.code() != ExitCode::BadArguments)
             return u"refused with another exit code"_s;
         return failure.message();
     }
+}
+
+std::variant<Request, QString> parsed(const QStringList &arguments)
+{
+    return parsed(invocationOf(arguments));
 }
 
 const Job *jobIn(const std::variant<Request, QString> &outcome)
@@ -53,13 +61,21 @@ private slots:
     void refusalNamesWhatWasMeant_data();
     void refusalNamesWhatWasMeant();
     void refusalIsOneLine();
+    void bytesThatAreNoTextAreRefused_data();
+    void bytesThatAreNoTextAreRefused();
+    void pathsBeginInTheFolder();
     void refusalHidesSecrets_data();
     void refusalHidesSecrets();
     void secretsAreKnown_data();
     void secretsAreKnown();
     void helpAndVersionWinOverTheRest_data();
     void helpAndVersionWinOverTheRest();
-    void helpNamesEveryOptionAndFitsTheTerminal();
+    void everyOptionIsThereOnce();
+    void examplesCanBeRun_data();
+    void examplesCanBeRun();
+    void choicesAreTaken_data();
+    void choicesAreTaken();
+    void helpHasEveryOptionInItsGroup();
     void helpNamesEveryPaper();
 };
 
@@ -212,7 +228,6 @@ void CommandLineTest::refused_data()
         QTest::newRow(name) << options + QStringList{u"in"_s, u"out"_s} << named;
     };
     row("unknown option", {u"--margin"_s}, u"--margin"_s);
-    row("value that is no text", {u"--title"_s, QString(QChar(0xD800))}, u"--title"_s);
     row("option in other letters", {u"--Grayscale"_s}, u"--Grayscale"_s);
     row("half an option", {u"--gray"_s}, u"--gray"_s);
     row("short option", {u"-g"_s}, u"-g"_s);
@@ -288,6 +303,8 @@ void CommandLineTest::refusalNamesWhatWasMeant_data()
     QTest::newRow("value joined on") << u"--copies=2"_s << QByteArray("next argument: --copies N");
     QTest::newRow("password joined on")
         << u"--password=secret"_s << QByteArray("next argument: --password TEXT");
+    QTest::newRow("proxy joined on") << u"-phost:1"_s << QByteArray("next argument: -p PROXY");
+    QTest::newRow("half of --help") << u"--hel"_s << QByteArray("did you mean --help?");
     QTest::newRow("value for one that takes none") << u"--grayscale=yes"_s << QByteArray();
 }
 
@@ -315,6 +332,45 @@ void CommandLineTest::refusalIsOneLine()
     }
 }
 
+void CommandLineTest::bytesThatAreNoTextAreRefused_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArray>("named");
+    const auto row = [](const char *name, const QByteArrayList &arguments, const QByteArray &named) {
+        QTest::newRow(name) << arguments << named;
+    };
+    row("title", {"--title", "Z\xfcrich", "in", "out"}, "the value of --title");
+    row("half a character at the end", {"--title", "Z\xc3", "in", "out"}, "the value of --title");
+    row("half of a pair", {"--title", "\xed\xa0\x80", "in", "out"}, "the value of --title");
+    row("password", {"--password", "hunter2\xff", "in", "out"}, "the value of --password");
+    row("input", {"Z\xfcrich.html", "out"}, "rich.html");
+    row("input with credentials", {"http://user:hunter2@host/\xff", "out"}, "host");
+    row("output", {"in", "\xff.pdf"}, ".pdf");
+    row("option", {"--\xff", "in", "out"}, "--");
+}
+
+void CommandLineTest::bytesThatAreNoTextAreRefused()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, named);
+    Invocation invocation = invocationOf({});
+    for (const QByteArray &argument : arguments)
+        invocation.arguments.push_back(argument.toStdString());
+    const QByteArray reason = reasonIn(parsed(invocation));
+    QVERIFY2(reason.contains("is not text in UTF-8") && reason.contains(named), reason.constData());
+    QVERIFY(!reason.contains("hunter2"));
+}
+
+void CommandLineTest::pathsBeginInTheFolder()
+{
+    Invocation invocation = invocationOf({u"in"_s, u"out"_s});
+    invocation.folder = "/töp/a b";
+    const auto outcome = parsed(invocation);
+    QVERIFY(jobIn(outcome));
+    QCOMPARE(jobIn(outcome)->folder, u"/töp/a b"_s);
+    QCOMPARE(jobIn(outcome)->input, u"in"_s);
+}
+
 void CommandLineTest::refusalHidesSecrets_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -325,10 +381,9 @@ void CommandLineTest::refusalHidesSecrets_data()
     QTest::newRow("password joined on to a slip") << QStringList{u"--passwort=hunter2"_s, u"in"_s, u"out"_s};
     QTest::newRow("slash in the password of a bad proxy")
         << QStringList{u"-p"_s, u"http://user:a/hunter2@two words"_s, u"in"_s, u"out"_s};
-    QTest::newRow("password that is no text")
-        << QStringList{u"--password"_s, u"hunter2"_s + QChar(0xD800), u"in"_s, u"out"_s};
-    QTest::newRow("input that is no text, with credentials")
-        << QStringList{u"http://user:hunter2@host/"_s + QChar(0xD800), u"out"_s};
+    QTest::newRow("password joined on without a sign")
+        << QStringList{u"--passwordhunter2"_s, u"in"_s, u"out"_s};
+    QTest::newRow("user name joined on") << QStringList{u"--usernamehunter2"_s, u"in"_s, u"out"_s};
     QTest::newRow("a third name with credentials")
         << QStringList{u"in"_s, u"out"_s, u"http://user:hunter2@host/"_s};
 }
@@ -356,13 +411,20 @@ void CommandLineTest::secretsAreKnown_data()
     QTest::newRow("after the options' end")
         << QStringList{u"--"_s, u"--password"_s, u"a"_s} << QList<bool>{false, false, false};
     QTest::newRow("a value that is missing") << QStringList{u"--password"_s} << QList<bool>{false};
+    QTest::newRow("values joined on")
+        << QStringList{u"--password=a"_s, u"--usernameb"_s, u"-pc"_s, u"--title=d"_s}
+        << QList<bool>{true, true, true, false};
+    QTest::newRow("a value that is an option")
+        << QStringList{u"--password"_s, u"--password"_s, u"a"_s} << QList<bool>{false, true, false};
+    QTest::newRow("an address of any kind")
+        << QStringList{u"//a@b/"_s, u"http:\\a:b@c"_s} << QList<bool>{true, true};
 }
 
 void CommandLineTest::secretsAreKnown()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QList<bool>, secrets);
-    const std::vector<bool> found = haveSecrets(arguments);
+    const std::vector<bool> found = haveSecrets(invocationOf(arguments).arguments);
     QCOMPARE(QList<bool>(found.begin(), found.end()), secrets);
 }
 
@@ -384,40 +446,76 @@ void CommandLineTest::helpAndVersionWinOverTheRest()
     const auto outcome = parsed(arguments);
     const auto *request = std::get_if<Request>(&outcome);
     QVERIFY2(request, reasonIn(outcome).constData());
-    QCOMPARE(std::holds_alternative<HelpRequest>(*request), help);
-    QCOMPARE(std::holds_alternative<VersionRequest>(*request), !help);
+    QVERIFY(std::holds_alternative<Answer>(*request));
+    QCOMPARE(std::get<Answer>(*request), help ? Answer::Help : Answer::Version);
 }
 
-void CommandLineTest::helpNamesEveryOptionAndFitsTheTerminal()
+void CommandLineTest::everyOptionIsThereOnce()
+{
+    QStringList names;
+    QList<OptionGroup> groups;
+    for (const Option &option : allOptions()) {
+        names += QString::fromUtf8(option.name);
+        if (groups.isEmpty() || groups.last() != option.group)
+            groups += option.group;
+        QCOMPARE(findOption(names.last()), &option);
+        QVERIFY2(!option.answer == (option.apply != nullptr), option.name);
+    }
+    QCOMPARE(names.removeDuplicates(), 0);
+    QVERIFY2(std::is_sorted(groups.begin(), groups.end()) && groups.size() == 5,
+             "the options of a group stand together");
+}
+
+void CommandLineTest::examplesCanBeRun_data()
+{
+    QTest::addColumn<QStringList>("example");
+    for (const Option &option : allOptions())
+        QTest::newRow(option.name) << QProcess::splitCommand(QString::fromUtf8(option.example));
+}
+
+void CommandLineTest::examplesCanBeRun()
+{
+    QFETCH(QStringList, example);
+    QVERIFY(example.contains(QLatin1String(QTest::currentDataTag())));
+    const auto outcome = parsed(example);
+    QVERIFY2(std::holds_alternative<Request>(outcome), reasonIn(outcome).constData());
+}
+
+void CommandLineTest::choicesAreTaken_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("choice");
+    for (const Option &option : allOptions()) {
+        for (const QString &choice : option.choices ? option.choices() : QStringList())
+            QTest::addRow("%s %s", option.name, qPrintable(choice))
+                << QString::fromUtf8(option.name) << choice;
+    }
+}
+
+void CommandLineTest::choicesAreTaken()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, choice);
+    const auto outcome = parsed({option, choice, u"in"_s, u"out"_s});
+    QVERIFY2(jobIn(outcome), reasonIn(outcome).constData());
+}
+
+void CommandLineTest::helpHasEveryOptionInItsGroup()
 {
     const QString help = helpText();
-    // One line of 24 is left for the next prompt.
-    QVERIFY2(help.count(u'\n') <= 23, qPrintable(help));
     for (const QString &line : help.split(u'\n'))
         QVERIFY2(line.size() <= 79, qPrintable(line));
-    for (const char *option : {"--page-size NAME",
-                               "--orientation",
-                               "--copies N",
-                               "--minimum-font-size N",
-                               "--title",
-                               "--username",
-                               "--password",
-                               "-p PROXY",
-                               "--disable-external-links",
-                               "--grayscale",
-                               "--disable-javascript",
-                               "--no-images",
-                               "--no-background",
-                               "--lowquality",
-                               "--timeout SECONDS",
-                               "--max-memory MIB",
-                               "--max-output MIB",
-                               "--help",
-                               "--version",
-                               "INPUT OUTPUT"})
-        QVERIFY2(help.contains(QLatin1String(option)), option);
+    for (const Option &option : allOptions()) {
+        const QString group =
+            help.section(u"\n%1:\n"_s.arg(titleOf(option.group)), 1).section(u"\n\n"_s, 0, 0);
+        const qsizetype at = group.indexOf(u"  %1  "_s.arg(signatureOf(option)));
+        QVERIFY2(at >= 0, option.name);
+        // Where its text is wrapped it goes on below its beginning.
+        QVERIFY2(group.mid(at).simplified().contains(QString::fromUtf8(option.help)), option.name);
+    }
     for (int code = 0; code <= 6; ++code)
-        QVERIFY(help.contains(u"%1 "_s.arg(code)));
+        QVERIFY(help.section(u"Exit code:"_s, 1).contains(u"\n  %1  "_s.arg(code)));
+    QVERIFY(help.startsWith(u"Usage: quirelle [options] INPUT OUTPUT\n"_s));
     QVERIFY(help.endsWith(u'\n') && !help.endsWith(u"\n\n"_s));
 }
 

@@ -1,0 +1,328 @@
+#include "engine/cli/options.h"
+
+#include "engine/cli/refuse.h"
+#include "engine/job/papersizes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+[[noreturn]] void refuseValue(const QString &name, const QString &what, const QString &value)
+{
+    refuse(u"%1 takes %2, not \"%3\""_s.arg(name, what, onOneLine(value)));
+}
+
+template <auto field, auto constant>
+void set(Job &job, const QString &, const QString &)
+{
+    job.*field = constant;
+}
+
+template <auto field>
+void text(Job &job, const QString &, const QString &value)
+{
+    job.*field = value;
+}
+
+/// A whole number in decimal digits.
+template <auto field, int least, int most>
+void number(Job &job, const QString &name, const QString &value)
+{
+    bool isNumber = false;
+    const int found = value.toInt(&isNumber);
+    if (!isNumber || found < least || found > most)
+        refuseValue(name, u"a whole number from %1 to %2"_s.arg(least).arg(most), value);
+    job.*field = found;
+}
+
+template <typename Value>
+struct Choice {
+    const char *name;
+    Value value;
+};
+
+template <const auto &choices>
+QStringList namesOf()
+{
+    QStringList names;
+    for (const auto &choice : choices)
+        names += QLatin1String(choice.name);
+    return names;
+}
+
+/// One of the names, whatever the case of its letters.
+template <auto field, const auto &choices>
+void choice(Job &job, const QString &name, const QString &value)
+{
+    const auto found = std::ranges::find_if(choices, [&](const auto &one) {
+        return value.compare(QLatin1String(one.name), Qt::CaseInsensitive) == 0;
+    });
+    if (found == std::end(choices))
+        refuseValue(name, namesOf<choices>().join(" or "_L1), value);
+    job.*field = found->value;
+}
+
+constexpr Choice<PaperOrientation> orientations[] = {
+    {"Landscape", PaperOrientation::Landscape},
+    {"Portrait", PaperOrientation::Portrait},
+};
+
+void pageSize(Job &job, const QString &name, const QString &value)
+{
+    job.paper = paperSizeByName(value);
+    if (!job.paper)
+        refuseValue(name, u"one of "_s + paperSizeNames().join(u' '), value);
+}
+
+void timeout(Job &job, const QString &name, const QString &value)
+{
+    bool isNumber = false;
+    const double seconds = value.toDouble(&isNumber);
+    // Written so that "nan" fails too.
+    if (!isNumber || !(seconds > 0 && seconds <= 86400))
+        refuseValue(name, u"a number of seconds above 0 and up to 86400"_s, value);
+    job.timeout = std::chrono::milliseconds(static_cast<qint64>(std::ceil(seconds * 1000)));
+}
+
+void proxy(Job &job, const QString &, const QString &value)
+{
+    job.proxy = parseProxy(value);
+}
+
+constexpr auto table = std::to_array<Option>({
+    {
+        .group = OptionGroup::Page,
+        .name = "--page-size",
+        .value = "NAME",
+        .help =
+            "paper size: A0 to A9, B0 to B10, C5E, Comm10E, DLE, Executive, Folio, Ledger, Legal, Letter or "
+            "Tabloid",
+        .details =
+            "The paper size: `A0` to `A9`, `B0` to `B10`, `C5E`, `Comm10E`, `DLE`, `Executive`, `Folio`, "
+            "`Ledger`, `Legal`, `Letter` or `Tabloid`. The page is laid out for it, also when its own style "
+            "asks for another size. Default: the size that the page asks for; without one, `A4`, or `Letter` "
+            "where the locale measures in inches.",
+        .example = "--page-size A5 a.html a.pdf",
+        .apply = pageSize,
+        .choices = paperSizeNames,
+    },
+    {
+        .group = OptionGroup::Page,
+        .name = "--orientation",
+        .value = "WORD",
+        .help = "turn the paper: Landscape or Portrait",
+        .details =
+            "`Landscape` or `Portrait`: turns the paper, also that of a page whose own style asks for the "
+            "other. The page is laid out for it.",
+        .example = "--orientation Landscape a.html a.pdf",
+        .apply = choice<&Job::orientation, orientations>,
+        .choices = namesOf<orientations>,
+    },
+    {
+        .group = OptionGroup::Page,
+        .name = "--minimum-font-size",
+        .value = "N",
+        .help = "enlarge text that is smaller than N points",
+        .details = "Text that would be smaller than N points on paper is enlarged to N points, 1 to 1000.",
+        .example = "--minimum-font-size 12 a.html a.pdf",
+        .apply = number<&Job::minimumFontSize, 1, 1000>,
+    },
+    {
+        .group = OptionGroup::Page,
+        .name = "--no-background",
+        .help = "omit background colours and images",
+        .details = "Omits the page's background colours and background images.",
+        .example = "--no-background a.html a.pdf",
+        .apply = set<&Job::background, false>,
+    },
+    {
+        .group = OptionGroup::Page,
+        .name = "--no-images",
+        .help = "omit images",
+        .details = "Omits images.",
+        .example = "--no-images a.html a.pdf",
+        .apply = set<&Job::images, false>,
+    },
+    {
+        .group = OptionGroup::Page,
+        .name = "--disable-javascript",
+        .help = "run none of the page's scripts",
+        .details = "Runs none of the page's scripts.",
+        .example = "--disable-javascript a.html a.pdf",
+        .apply = set<&Job::javaScript, false>,
+    },
+
+    {
+        .group = OptionGroup::Document,
+        .name = "--title",
+        .value = "TEXT",
+        .help = "document title, instead of the page's own",
+        .details = "The document title, instead of the page's own.",
+        .example = "--title \"Second draft\" a.html a.pdf",
+        .apply = text<&Job::title>,
+    },
+    {
+        .group = OptionGroup::Document,
+        .name = "--copies",
+        .value = "N",
+        .help = "repeat the pages N times, collated",
+        .details =
+            "Repeats the pages N times, 1 to 1000, collated. The file hardly grows: by 1 kB for three copies "
+            "of `samples/article.html`.",
+        .example = "--copies 3 a.html a.pdf",
+        .apply = number<&Job::copies, 1, 1000>,
+    },
+    {
+        .group = OptionGroup::Document,
+        .name = "--grayscale",
+        .help = "convert all colours to gray",
+        .details =
+            "No colour is left in the file. Text stays text, and vector graphics stay vector graphics.",
+        .example = "--grayscale a.html a.pdf",
+        .apply = set<&Job::grayscale, true>,
+    },
+    {
+        .group = OptionGroup::Document,
+        .name = "--lowquality",
+        .help = "smallest file: images of at most 96 dpi, no tags",
+        .details =
+            "The smallest file: images of at most 96 dots per inch, strongly compressed, and no tags for "
+            "screen readers.",
+        .example = "--lowquality a.html a.pdf",
+        .apply = set<&Job::lowQuality, true>,
+    },
+    {
+        .group = OptionGroup::Document,
+        .name = "--disable-external-links",
+        .help = "remove links that lead out of the document",
+        .details = "Removes links that lead out of the document. Links within it stay.",
+        .example = "--disable-external-links a.html a.pdf",
+        .apply = set<&Job::externalLinks, false>,
+    },
+
+    {
+        .group = OptionGroup::Network,
+        .name = "--username",
+        .value = "NAME",
+        .help = "user name for the page's server",
+        .details =
+            "The user name for HTTP authentication (Basic, Digest). It is sent to the page's server, and to "
+            "no other.",
+        .example = "--username ann --password secret http://www.example.com/ a.pdf",
+        .apply = text<&Job::userName>,
+        .isSecret = true,
+    },
+    {
+        .group = OptionGroup::Network,
+        .name = "--password",
+        .value = "TEXT",
+        .help = "password for the page's server",
+        .details = "The password that goes with it. Lists of processes do not show it.",
+        .example = "--username ann --password secret http://www.example.com/ a.pdf",
+        .apply = text<&Job::password>,
+        .isSecret = true,
+    },
+    {
+        .group = OptionGroup::Network,
+        .name = "-p",
+        .value = "PROXY",
+        .help = "proxy: [http|https|socks5://][user:password@]host[:port]",
+        .details =
+            "The [proxy](guide.md#proxy) for everything but files: `[user:password@]host[:port]`, with "
+            "`http://` (the default), `https://` or `socks5://` before it. A SOCKS proxy takes no user name "
+            "and password.",
+        .example = "-p http://ann:secret@proxyhost:8080 www.example.com a.pdf",
+        .apply = proxy,
+        .isSecret = true,
+    },
+
+    {
+        .group = OptionGroup::Limits,
+        .name = "--timeout",
+        .value = "SECONDS",
+        .help = "fail if the job takes longer (default 60)",
+        .details = "Fails if the job takes longer than SECONDS, a number up to 86400 such as `300` or `2.5`. "
+                   "Default: 60.",
+        .example = "--timeout 300 www.example.com a.pdf",
+        .apply = timeout,
+    },
+    {
+        .group = OptionGroup::Limits,
+        .name = "--max-memory",
+        .value = "N",
+        .help = "fail if the page uses more than N MiB (default 2048)",
+        .details = "Fails if a renderer of the page uses more than N MiB of memory, 1 to 1048576. Where the "
+                   "page has "
+                   "several renderers, each may use N MiB. Default: 2048.",
+        .example = "--max-memory 500 www.example.com a.pdf",
+        .apply = number<&Job::maximumMemory, 1, 1048576>,
+    },
+    {
+        .group = OptionGroup::Limits,
+        .name = "--max-output",
+        .value = "N",
+        .help = "fail if the PDF is larger than N MiB (default 1024)",
+        .details = "Fails if the PDF is larger than N MiB, 1 to 4095. Default: 1024.",
+        .example = "--max-output 20 www.example.com a.pdf",
+        .apply = number<&Job::maximumOutput, 1, 4095>,
+    },
+
+    {
+        .group = OptionGroup::Program,
+        .name = "--help",
+        .help = "print this summary",
+        .details = "Prints a summary of the options.",
+        .example = "--help",
+        .answer = Answer::Help,
+    },
+    {
+        .group = OptionGroup::Program,
+        .name = "--version",
+        .help = "print the version",
+        .details = "Prints the version.",
+        .example = "--version",
+        .answer = Answer::Version,
+    },
+});
+
+} // namespace
+
+std::span<const Option> allOptions()
+{
+    return table;
+}
+
+const Option *findOption(const QString &name)
+{
+    const auto found =
+        std::ranges::find_if(table, [&](const Option &option) { return name == QLatin1String(option.name); });
+    return found != table.end() ? &*found : nullptr;
+}
+
+QString titleOf(OptionGroup group)
+{
+    switch (group) {
+    case OptionGroup::Page:
+        return u"Page"_s;
+    case OptionGroup::Document:
+        return u"Document"_s;
+    case OptionGroup::Network:
+        return u"Network"_s;
+    case OptionGroup::Limits:
+        return u"Limits"_s;
+    case OptionGroup::Program:
+        return u"Program"_s;
+    }
+    return {};
+}
+
+QString signatureOf(const Option &option)
+{
+    const QLatin1String name(option.name);
+    return option.value ? name + u' ' + QLatin1String(option.value) : QString(name);
+}

@@ -105,6 +105,11 @@ private slots:
     void partsFromAnotherServer();
     void theWayToAnotherServer_data();
     void theWayToAnotherServer();
+    void aForeignPageGetsNothing_data();
+    void aForeignPageGetsNothing();
+    void aForeignServerDoesNotSendTheBrowserBack_data();
+    void aForeignServerDoesNotSendTheBrowserBack();
+    void allKindsOfOwnDocuments();
     void credentialsInTheAddress_data();
     void credentialsInTheAddress();
     void credentialsInTheAddressDoNotHinderScripts();
@@ -384,6 +389,163 @@ void ConvertAuthTest::theWayToAnotherServer()
     }
 }
 
+void ConvertAuthTest::aForeignPageGetsNothing_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("inAddress");
+    for (const char *way : {"redirect", "refresh", "script", "frame", "nested frame", "link"}) {
+        for (const char *host : {"127.0.0.1", "localhost"})
+            QTest::addRow("%s to %s", way, host)
+                << QString(QLatin1String(way)) << QString(QLatin1String(host)) << false;
+    }
+    QTest::newRow("redirect, credentials in the address") << u"redirect"_s << u"localhost"_s << true;
+}
+
+/// Whatever a page of another server asks of the named one, which has got its password before, comes without.
+void ConvertAuthTest::aForeignPageGetsNothing()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, host);
+    QFETCH(bool, inAddress);
+    const WebServer other({});
+    const QString foreign = u"http://%1:%2/"_s.arg(host).arg(other.port());
+    // Once more for each: what the server has refused once must not be got the second time either.
+    const WebServer named(closedLocations(m_folder.path(u"accounts"_s)) +
+                          "location = /closed/away { auth_basic realm; auth_basic_user_file " +
+                          QFile::encodeName(m_folder.path(u"accounts"_s)) + "; try_files /none @away; }\n" +
+                          "location @away { return 302 " + foreign.toUtf8() + "page.html; }\n");
+    for (const char *file : {"page.html", "frame.html"})
+        named.write(QLatin1String("closed/") + QLatin1String(file), "leaked");
+    named.write(u"closed/red.png"_s, plainPicture(Qt::red));
+    named.write(u"closed/script.js"_s, "document.body.append('leaked')");
+    named.write(u"open.png"_s, plainPicture(Qt::green));
+    const QString closed = named.address(u"/closed/"_s);
+    other.write(u"worker.js"_s,
+                u"fetch('%1part.txt?worker',{mode:'no-cors',credentials:'include'});"_s.arg(closed).toUtf8());
+    other.write(
+        u"service.js"_s,
+        u"oninstall=()=>skipWaiting();onactivate=e=>e.waitUntil(clients.claim().then(()=>"
+        "fetch('%1part.txt?service',{mode:'no-cors',credentials:'include'})));onfetch=()=>0"_s.arg(closed)
+            .toUtf8());
+    other.write(
+        u"nest.html"_s,
+        u"<iframe src=%1frame.html?nested></iframe><img src=%1red.png?nested>"_s.arg(closed).toUtf8());
+    other.write(
+        u"page.html"_s,
+        u"<!DOCTYPE html><body><p>foreign<img src=%1red.png><img src=%2><img src=%1red.png?again>"
+        "<style>p{background:url(%1red.png?style)}</style><link rel=stylesheet href=%1style.css>"
+        "<iframe src=%1frame.html></iframe><object data=%1frame.html?object></object>"
+        "<embed src=%1frame.html?embed><iframe src=nest.html></iframe><script src=%1script.js></script>"
+        "<iframe srcdoc='<img src=%1red.png?srcdoc>'></iframe>"
+        "<iframe src='data:text/html,<img src=%1red.png?data>'></iframe>"
+        "<iframe sandbox=allow-scripts src=%1frame.html?sandbox></iframe>"
+        "<form action=%1post method=post target=f></form><iframe name=f></iframe>"
+        "<link rel=prefetch href=%1page.html?prefetch><video src=%1film.mp4></video><script>\n"
+        "document.forms[0].submit();open('%1page.html?window');navigator.sendBeacon('%1part.txt?beacon');\n"
+        "for(const credentials of ['include','same-origin','omit'])for(const mode of ['cors','no-cors'])"
+        "fetch('%1part.txt?'+mode+credentials,{mode,credentials}).catch(()=>0);\n"
+        "const x=new XMLHttpRequest;x.withCredentials=true;x.open('GET','%1part.txt?xhr');x.send();\n"
+        "new Worker('worker.js');new SharedWorker('worker.js');"
+        "navigator.serviceWorker?.register('service.js');\n"
+        "new EventSource('%1part.txt?events',{withCredentials:true});new WebSocket('%3socket')\n"
+        "</script>"_s.arg(closed, named.address(u"/open.png"_s), QString(closed).replace(u"http"_s, u"ws"_s))
+            .toUtf8());
+    const QHash<QString, QString> pages{
+        {u"refresh"_s, u"own<meta http-equiv=refresh content='0;url=%1page.html'>"_s},
+        {u"script"_s, u"own<script>location='%1page.html'</script>"_s},
+        {u"frame"_s, u"own<iframe src=%1page.html></iframe>"_s},
+        {u"nested frame"_s, u"own<iframe srcdoc='<iframe src=%1page.html></iframe>'></iframe>"_s},
+        {u"link"_s, u"own<a href=%1page.html>x</a><script>document.links[0].click()</script>"_s}};
+    named.write(u"closed/lead.html"_s, QString(pages[way]).replace(u"%1"_s, foreign).toUtf8());
+    QString address = closed + (way == u"redirect"_s ? u"away"_s : u"lead.html"_s);
+    if (inAddress)
+        address.insert(7, u"user:hunter2-in-the-open@"_s);
+    const Conversion conversion = m_engine.convert(address, (inAddress ? QStringList() : rightCredentials) +
+                                                                QStringList{u"--timeout"_s, u"60"_s});
+    VERIFY_WRITTEN(conversion);
+    QVERIFY2(conversion.pdf().text().contains(u"foreign"_s), qPrintable(conversion.pdf().text()));
+    QVERIFY2(!conversion.pdf().text().contains(u"leaked"_s), qPrintable(conversion.pdf().text()));
+    QVERIFY(!shows(Qt::red, conversion.pdf().picture()));
+    QVERIFY2(shows(Qt::green, conversion.pdf().picture()), "what everybody may see is missing");
+    for (const char *part : {"red.png", "frame.html", "part.txt", "script.js", "post"})
+        QVERIFY2(!named.requests().filter(QLatin1String(part)).isEmpty(), "was not even asked for");
+    QStringList with = named.authorizations();
+    with.removeIf([](const QString &line) {
+        return line.startsWith(u"/closed/away "_s) || line.startsWith(u"/closed/lead.html "_s) ||
+               line.startsWith(u"/none "_s);
+    });
+    QCOMPARE(with, QStringList());
+    QVERIFY(!named.authorizations().isEmpty());
+}
+
+void ConvertAuthTest::aForeignServerDoesNotSendTheBrowserBack_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::newRow("a redirect") << QString();
+    QTest::newRow("a refresh") << u"<!DOCTYPE html><meta http-equiv=refresh content='0;url=%1'>first"_s;
+    QTest::newRow("a script") << u"<!DOCTYPE html>first<script>location='%1'</script>"_s;
+    QTest::newRow("a form")
+        << u"<!DOCTYPE html>first<form action=%1></form><script>document.forms[0].submit()</script>"_s;
+}
+
+void ConvertAuthTest::aForeignServerDoesNotSendTheBrowserBack()
+{
+    QFETCH(QString, page);
+    const QString target = m_server->address(u"/closed/page.html"_s);
+    const WebServer other("location /back { return 302 " + target.toUtf8() + "; }\n");
+    other.write(u"page.html"_s, QString(page).replace(u"%1"_s, target).toUtf8());
+    const qsizetype before = m_server->authorizations().size();
+    const Conversion conversion = m_engine.convert(
+        m_server->address(u"/outwards?to="_s) + other.address(page.isEmpty() ? u"/back"_s : u"/page.html"_s),
+        rightCredentials);
+    VERIFY_FAILED(conversion, 3);
+    QVERIFY2(conversion.run.errors.contains("401"), conversion.run.errors.constData());
+    QCOMPARE(m_server->authorizations().size(), before);
+}
+
+void ConvertAuthTest::allKindsOfOwnDocuments()
+{
+    const WebServer other({});
+    other.write(u"frame.html"_s, "foreign");
+    m_server->write(u"closed/worker.js"_s, "fetch('part.txt?worker').then(r=>postMessage(r.status))");
+    m_server->write(u"closed/service.js"_s,
+                    "oninstall=()=>skipWaiting();onactivate=e=>e.waitUntil(clients.claim());"
+                    "onfetch=e=>e.respondWith(fetch(e.request))");
+    m_server->write(u"closed/nested.html"_s, "<iframe src=frame.html></iframe>");
+    m_server->write(u"closed/events"_s, "data: x\n\n");
+    m_server->write(u"closed/kinds.html"_s,
+                    u"<!DOCTYPE html><body><iframe src=nested.html></iframe>"
+                    "<iframe srcdoc='<img src=/closed/red.png?srcdoc>'></iframe>"
+                    "<iframe sandbox src=frame.html?sandboxed></iframe><iframe name=later></iframe>"
+                    "<iframe src=http://localhost:%1/frame.html></iframe><script>"
+                    "const say=t=>document.body.append(t+' ');"
+                    "new Worker('worker.js').onmessage=e=>say('worker'+e.data);"
+                    "new EventSource('events');"
+                    "fetch('part.txt',{method:'POST',body:'x'}).then(r=>say('post'+r.status));"
+                    "fetch('part.txt',{redirect:'error'}).then(r=>say('error'+r.status));"
+                    "onload=()=>{window.later.location='frame.html?later'};</script>"_s.arg(other.port())
+                        .toUtf8());
+    const Conversion conversion =
+        m_engine.convert(m_server->address(u"/closed/kinds.html"_s), rightCredentials);
+    VERIFY_WRITTEN(conversion);
+    const QString text = conversion.pdf().text();
+    for (const QString &word : {u"worker200"_s, u"post405"_s, u"error200"_s, u"foreign"_s})
+        QVERIFY2(text.contains(word), qPrintable(text));
+    QCOMPARE(text.count(u"framed"_s), 3);
+    const QStringList requests = m_server->requests();
+    for (const QString &path : {u"red.png"_s, u"frame.html"_s, u"events"_s})
+        QVERIFY2(!requests.filter(path + u" 200"_s).isEmpty(), qPrintable(path));
+    // A worker that stands between the page and its server.
+    m_server->write(u"closed/served.html"_s,
+                    "<!DOCTYPE html><body><script>navigator.serviceWorker.register('service.js')"
+                    ".then(()=>navigator.serviceWorker.ready).then(()=>fetch('part.txt'))"
+                    ".then(r=>r.text()).then(t=>document.body.append(t))</script>");
+    const Conversion served = m_engine.convert(m_server->address(u"/closed/served.html"_s), rightCredentials);
+    VERIFY_WRITTEN(served);
+    QCOMPARE(served.pdf().text(), u"fetched"_s);
+}
+
 void ConvertAuthTest::credentialsInTheAddress_data()
 {
     basicWithTheRightPassword_data();
@@ -511,7 +673,7 @@ void ConvertAuthTest::theLogOfThePipeHoldsNoPasswords()
         engine.run(credentials(u"user"_s, u"hunter2-in-the-open"_s) +
                    QStringList{u"-p"_s, u"http://other:hunter3@127.0.0.1:%1"_s.arg(m_server->port()),
                                m_server->address(u"/closed/page.html"_s), engine.freshOutput()});
-    QVERIFY2(result.errors.contains("Fetch.continueWithAuth"), result.errors.constData());
+    QVERIFY2(result.errors.contains("\"Authorization\",\"value\":\"***"), result.errors.constData());
     const QByteArray sent = QByteArray("user:hunter2-in-the-open").toBase64();
     for (const QByteArray &secret : {QByteArray("hunter"), sent})
         QVERIFY2(!result.errors.contains(secret), secret.constData());

@@ -89,9 +89,9 @@ void timeout(Job &job, const QString &name, const QString &value)
     job.timeout = std::chrono::milliseconds(static_cast<qint64>(std::ceil(seconds * 1000)));
 }
 
-void proxy(Job &job, const QString &, const QString &value)
+void proxy(Job &job, const QString &name, const QString &value)
 {
-    job.proxy = parseProxy(value);
+    job.proxy = parseProxy(value, name);
 }
 
 constexpr auto table = std::to_array<Option>({
@@ -216,6 +216,7 @@ constexpr auto table = std::to_array<Option>({
         .example = "--username ann --password secret http://www.example.com/ a.pdf",
         .apply = text<&Job::userName>,
         .isSecret = true,
+        .variable = "QUIRELLE_USERNAME",
     },
     {
         .group = OptionGroup::Network,
@@ -226,6 +227,7 @@ constexpr auto table = std::to_array<Option>({
         .example = "--username ann --password secret http://www.example.com/ a.pdf",
         .apply = text<&Job::password>,
         .isSecret = true,
+        .variable = "QUIRELLE_PASSWORD",
     },
     {
         .group = OptionGroup::Network,
@@ -239,6 +241,7 @@ constexpr auto table = std::to_array<Option>({
         .example = "-p http://ann:secret@proxyhost:8080 www.example.com a.pdf",
         .apply = proxy,
         .isSecret = true,
+        .variable = "QUIRELLE_PROXY",
     },
 
     {

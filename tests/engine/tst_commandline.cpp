@@ -66,8 +66,9 @@ private slots:
     void pathsBeginInTheFolder();
     void refusalHidesSecrets_data();
     void refusalHidesSecrets();
-    void secretsAreKnown_data();
-    void secretsAreKnown();
+    void variablesHoldForOptionsThatAreNotGiven_data();
+    void variablesHoldForOptionsThatAreNotGiven();
+    void refusedVariablesAreNamed();
     void helpAndVersionWinOverTheRest_data();
     void helpAndVersionWinOverTheRest();
     void everyOptionIsThereOnce();
@@ -396,36 +397,50 @@ void CommandLineTest::refusalHidesSecrets()
     QVERIFY2(!reason.contains("hunter2"), reason.constData());
 }
 
-void CommandLineTest::secretsAreKnown_data()
+void CommandLineTest::variablesHoldForOptionsThatAreNotGiven_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QList<bool>>("secrets");
-    QTest::newRow("none") << QStringList{u"--title"_s, u"a"_s, u"in"_s} << QList<bool>{false, false, false};
-    QTest::newRow("name, password and proxy")
-        << QStringList{u"--username"_s, u"a"_s, u"--password"_s, u"b"_s, u"-p"_s, u"c"_s}
-        << QList<bool>{false, true, false, true, false, true};
-    QTest::newRow("a title that is an option") << QStringList{u"--title"_s, u"-p"_s, u"--password"_s, u"a"_s}
-                                               << QList<bool>{false, false, false, true};
-    QTest::newRow("addresses") << QStringList{u"http://a:b@c"_s, u"a:b@c"_s, u"http://c"_s}
-                               << QList<bool>{true, true, false};
-    QTest::newRow("after the options' end")
-        << QStringList{u"--"_s, u"--password"_s, u"a"_s} << QList<bool>{false, false, false};
-    QTest::newRow("a value that is missing") << QStringList{u"--password"_s} << QList<bool>{false};
-    QTest::newRow("values joined on")
-        << QStringList{u"--password=a"_s, u"--usernameb"_s, u"-pc"_s, u"--title=d"_s}
-        << QList<bool>{true, true, true, false};
-    QTest::newRow("a value that is an option")
-        << QStringList{u"--password"_s, u"--password"_s, u"a"_s} << QList<bool>{false, true, false};
-    QTest::newRow("an address of any kind")
-        << QStringList{u"//a@b/"_s, u"http:\\a:b@c"_s} << QList<bool>{true, true};
+    QTest::addColumn<Check>("check");
+    const auto row = [](const char *name, const QStringList &options, const Check &check) {
+        QTest::newRow(name) << options + QStringList{u"in"_s, u"out"_s} << check;
+    };
+    row("no arguments", {}, [](const Job &job) {
+        return job.userName == u"ann"_s && job.password == u"-p"_s && job.proxy &&
+               job.proxy->server == u"http://host:1"_s;
+    });
+    row("one argument", {u"--password"_s, u"b"_s},
+        [](const Job &job) { return job.userName == u"ann"_s && job.password == u"b"_s && job.proxy; });
+    row("all arguments", {u"-p"_s, u"h:2"_s, u"--username"_s, u"bob"_s, u"--password"_s, u""_s},
+        [](const Job &job) {
+            return job.userName == u"bob"_s && job.password.isEmpty() && job.proxy->server == u"http://h:2"_s;
+        });
+    row("the name of an option as a value", {u"--title"_s, u"--password"_s},
+        [](const Job &job) { return job.password == u"-p"_s; });
+    row("after the end of the options", {u"--"_s}, [](const Job &job) { return job.password == u"-p"_s; });
 }
 
-void CommandLineTest::secretsAreKnown()
+void CommandLineTest::variablesHoldForOptionsThatAreNotGiven()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QList<bool>, secrets);
-    const std::vector<bool> found = haveSecrets(invocationOf(arguments).arguments);
-    QCOMPARE(QList<bool>(found.begin(), found.end()), secrets);
+    QFETCH(Check, check);
+    Invocation invocation = invocationOf(arguments);
+    invocation.variables = {
+        {"QUIRELLE_USERNAME", "ann"}, {"QUIRELLE_PASSWORD", "-p"}, {"QUIRELLE_PROXY", "host:1"}};
+    const auto outcome = parsed(invocation);
+    QVERIFY2(jobIn(outcome), reasonIn(outcome).constData());
+    QVERIFY(check(*jobIn(outcome)));
+}
+
+void CommandLineTest::refusedVariablesAreNamed()
+{
+    Invocation invocation = invocationOf({u"in"_s, u"out"_s});
+    invocation.variables = {{"QUIRELLE_PROXY", "http://user:hunter2@two words"}};
+    QByteArray reason = reasonIn(parsed(invocation));
+    QVERIFY2(reason.startsWith("QUIRELLE_PROXY takes") && !reason.contains("hunter2"), reason.constData());
+    invocation.variables = {{"QUIRELLE_PASSWORD", "hunter2\xff"}};
+    reason = reasonIn(parsed(invocation));
+    QVERIFY2(reason.startsWith("QUIRELLE_PASSWORD is not text") && !reason.contains("hunter2"),
+             reason.constData());
 }
 
 void CommandLineTest::helpAndVersionWinOverTheRest_data()

@@ -108,6 +108,23 @@ void CommandLineTest::optionsReachTheJob_data()
         return job.styleSheets.size() == 2 && job.styleSheets[0].name == u"a"_s &&
                job.styleSheets[1].name == u"b"_s;
     });
+    row("headers", {u"--header"_s, u"A: b: c "_s, u"--header"_s, u"x-empty:"_s, u"--header"_s, u"@file"_s},
+        [](const Job &job) {
+            return job.headers.size() == 2 && job.headers[0].name == u"A"_s &&
+                   job.headers[0].value == u"b: c"_s && job.headers[1].value.isEmpty() &&
+                   job.headerFiles.value(0).name == u"file"_s && !job.headersEverywhere;
+        });
+    row("cookies", {u"--cookie-jar"_s, u"a"_s, u"--cookie-jar"_s, u"b"_s, u"--header-everywhere"_s},
+        [](const Job &job) { return job.cookieJars.size() == 2 && job.headersEverywhere; });
+    row("user agent", {u"--user-agent"_s, u"Mine/1.0 (x; y)"_s},
+        [](const Job &job) { return job.userAgent == u"Mine/1.0 (x; y)"_s; });
+    row("languages", {u"--language"_s, u"de-AT, de,zh-Hant-TW"_s}, [](const Job &job) {
+        return job.languages == QStringList{u"de-AT"_s, u"de"_s, u"zh-Hant-TW"_s};
+    });
+    row("time zone", {u"--time-zone"_s, u"America/Argentina/Buenos_Aires"_s},
+        [](const Job &job) { return job.timeZone == u"America/Argentina/Buenos_Aires"_s; });
+    row("time zone of one word", {u"--time-zone"_s, u"UTC"_s},
+        [](const Job &job) { return job.timeZone == u"UTC"_s; });
     row("landscape", {u"--orientation"_s, u"Landscape"_s},
         [](const Job &job) { return job.orientation == PaperOrientation::Landscape; });
     row("portrait", {u"--orientation"_s, u"Portrait"_s},
@@ -313,6 +330,29 @@ void CommandLineTest::refused_data()
         QTest::addRow("--media '%s'", value)
             << QStringList{u"--media"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--media"_s;
     }
+    for (const char *value :
+         {"", "x", "@", ": x", "A b: x", "A: b\nC: d", "A: b\r", "Host: x", "content-length: 5",
+          "Transfer-Encoding: chunked", "A\xc3\xa4: b", "Connection: x"}) {
+        QTest::addRow("--header '%s'", QByteArray(value).simplified().constData())
+            << QStringList{u"--header"_s, QString::fromUtf8(value), u"in"_s, u"out"_s} << u"--header"_s;
+    }
+    for (const char *value : {"", " ", "a\nb", "a\x7f"}) {
+        QTest::addRow("--user-agent '%s'", QByteArray(value).simplified().constData())
+            << QStringList{u"--user-agent"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--user-agent"_s;
+    }
+    for (const char *value : {"", "d", "de,", "de;q=0.5", "de_AT", "*", "German language"}) {
+        QTest::addRow("--language '%s'", QByteArray(value).simplified().constData())
+            << QStringList{u"--language"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--language"_s;
+    }
+    for (const char *value : {"", "Nowhere", "Europe", "Europe/", "europe/vienna", "UTC+01:00", "+01:00",
+                              "/etc/passwd", "../zoneinfo/UTC", "posix/UTC", "Europe/Vienna "}) {
+        QTest::addRow("--time-zone '%s'", value)
+            << QStringList{u"--time-zone"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--time-zone"_s;
+    }
+    for (const char *name : {"--stylesheet", "--script", "--cookie-jar"}) {
+        QTest::addRow("%s without a name", name)
+            << QStringList{QLatin1String(name), u""_s, u"in"_s, u"out"_s} << QString(QLatin1String(name));
+    }
     for (const char *value : {"", "0", "Sideways", "Land scape"}) {
         QTest::addRow("--orientation '%s'", value)
             << QStringList{u"--orientation"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--orientation"_s;
@@ -431,6 +471,8 @@ void CommandLineTest::refusalHidesSecrets_data()
     QTest::newRow("proxy joined on") << QStringList{u"-p=http://user:hunter2@host:1"_s, u"in"_s, u"out"_s};
     QTest::newRow("proxy joined on without a sign")
         << QStringList{u"-phttp://user:hunter2@host:1"_s, u"in"_s, u"out"_s};
+    QTest::newRow("a header that is none") << QStringList{u"--header"_s, u"Ahunter2"_s, u"in"_s, u"out"_s};
+    QTest::newRow("header joined on") << QStringList{u"--header=A: hunter2"_s, u"in"_s, u"out"_s};
     QTest::newRow("password joined on to a slip") << QStringList{u"--passwort=hunter2"_s, u"in"_s, u"out"_s};
     QTest::newRow("slash in the password of a bad proxy")
         << QStringList{u"-p"_s, u"http://user:a/hunter2@two words"_s, u"in"_s, u"out"_s};

@@ -105,6 +105,40 @@ void CommandLineTest::optionsReachTheJob_data()
         [](const Job &job) { return job.paper == paperSizeByName(u"A5"_s); });
     row("page size in small letters", {u"--page-size"_s, u"comm10e"_s},
         [](const Job &job) { return job.paper == paperSizeByName(u"Comm10E"_s); });
+    row("page size in millimetres", {u"--page-size"_s, u"100x50mm"_s}, [](const Job &job) {
+        return job.paper && qRound(job.paper->width()) == 283 && qRound(job.paper->height()) == 142;
+    });
+    row("margins", {u"--margin"_s, u"1pt 2pt 3pt"_s},
+        [](const Job &job) { return job.margins == QMarginsF(2, 1, 2, 3); });
+    row("ranges of pages", {u"--pages"_s, u"1-3, 7,9-"_s},
+        [](const Job &job) { return job.pageRanges == u"1-3,7,9-"_s; });
+    row("for the screen", {u"--media"_s, u"SCREEN"_s}, [](const Job &job) { return job.screenMedia; });
+    row("for paper", {u"--media"_s, u"screen"_s, u"--media"_s, u"print"_s},
+        [](const Job &job) { return !job.screenMedia; });
+    row("viewport", {u"--viewport"_s, u"1280x800"_s},
+        [](const Job &job) { return job.viewport == QSize(1280, 800); });
+    row("style sheets", {u"--stylesheet"_s, u"a"_s, u"--stylesheet"_s, u"b"_s}, [](const Job &job) {
+        return job.styleSheets.size() == 2 && job.styleSheets[0].name == u"a"_s &&
+               job.styleSheets[1].name == u"b"_s;
+    });
+    row("headers", {u"--header"_s, u"A: b: c "_s, u"--header"_s, u"x-empty:"_s, u"--header"_s, u"@file"_s},
+        [](const Job &job) {
+            return job.headers.size() == 2 && job.headers[0].name == u"A"_s &&
+                   job.headers[0].value == u"b: c"_s && job.headers[1].value.isEmpty() &&
+                   job.headerFiles.value(0).name == u"file"_s && !job.headersEverywhere;
+        });
+    row("cookies", {u"--cookie-jar"_s, u"a"_s, u"--cookie-jar"_s, u"b"_s, u"--header-everywhere"_s},
+        [](const Job &job) { return job.cookieJars.size() == 2 && job.headersEverywhere; });
+    row("user agent", {u"--user-agent"_s, u"Mine/1.0 (x; y)"_s},
+        [](const Job &job) { return job.userAgent == u"Mine/1.0 (x; y)"_s; });
+    row("languages", {u"--language"_s, u"de-AT, de,zh-Hant-TW"_s}, [](const Job &job) {
+        return job.languages == QStringList{u"de-AT"_s, u"de"_s, u"zh-Hant-TW"_s};
+    });
+    row("time zone", {u"--time-zone"_s, u"America/Argentina/Buenos_Aires"_s},
+        [](const Job &job) { return job.timeZone == u"America/Argentina/Buenos_Aires"_s; });
+    row("time zone of one word", {u"--time-zone"_s, u"UTC"_s},
+        [](const Job &job) { return job.timeZone == u"UTC"_s; });
+    row("a single page", {u"--single-page"_s}, [](const Job &job) { return job.singlePage; });
     row("landscape", {u"--orientation"_s, u"Landscape"_s},
         [](const Job &job) { return job.orientation == PaperOrientation::Landscape; });
     row("portrait", {u"--orientation"_s, u"Portrait"_s},
@@ -279,9 +313,58 @@ void CommandLineTest::refused_data()
                 << QString(QLatin1String(name));
         }
     }
-    for (const char *value : {"", "A10", "B11", "A", "A 4", " A4", "210x297", "Custom", "Default"}) {
+    for (const char *value :
+         {"",          "A10",       "B11",        "A",          "A 4",         " A4",
+          "210x297",   "Custom",    "Default",    "9x297pt",    "297x9pt",     "14401x20pt",
+          "210x297m",  "210*297mm", "210mmx297",  "-210x297mm", "210 x 297mm", "1e2x1e2mm",
+          "nanxinfmm", "x",         "210x297mmm", "٢x٣cm"}) {
         QTest::addRow("--page-size '%s'", value)
-            << QStringList{u"--page-size"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--page-size"_s;
+            << QStringList{u"--page-size"_s, QString::fromUtf8(value), u"in"_s, u"out"_s} << u"--page-size"_s;
+    }
+    for (const char *value : {"", " ", "5", "-5mm", "5%", "auto", "1mm,2mm", "1mm 2mm 3mm 4mm 5mm", "mm",
+                              "1e2mm", "1 mm", "99999mm", "1mm;"}) {
+        QTest::addRow("--margin '%s'", value)
+            << QStringList{u"--margin"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--margin"_s;
+    }
+    QTest::newRow("margins as wide as the paper")
+        << QStringList{u"--page-size"_s, u"A5"_s, u"--margin"_s, u"0 74mm"_s, u"in"_s, u"out"_s}
+        << u"--margin"_s;
+    for (const char *value : {"", ",", "0", "1,", ",1", "0-2", "3-2", "-3", "1--2", "1-2-3", "1;2", "a",
+                              "1.5", "1 2", "9999999", "+1", "odd"}) {
+        QTest::addRow("--pages '%s'", value)
+            << QStringList{u"--pages"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--pages"_s;
+    }
+    for (const char *value :
+         {"", "1280", "x800", "0x800", "1280x0", "-1x5", "1280x800px", "1e3x800", "16385x1"}) {
+        QTest::addRow("--viewport '%s'", value)
+            << QStringList{u"--viewport"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--viewport"_s;
+    }
+    for (const char *value : {"", "all", "speech", "screen,print"}) {
+        QTest::addRow("--media '%s'", value)
+            << QStringList{u"--media"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--media"_s;
+    }
+    for (const char *value :
+         {"", "x", "@", ": x", "A b: x", "A: b\nC: d", "A: b\r", "Host: x", "content-length: 5",
+          "Transfer-Encoding: chunked", "A\xc3\xa4: b", "Connection: x"}) {
+        QTest::addRow("--header '%s'", QByteArray(value).simplified().constData())
+            << QStringList{u"--header"_s, QString::fromUtf8(value), u"in"_s, u"out"_s} << u"--header"_s;
+    }
+    for (const char *value : {"", " ", "a\nb", "a\x7f"}) {
+        QTest::addRow("--user-agent '%s'", QByteArray(value).simplified().constData())
+            << QStringList{u"--user-agent"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--user-agent"_s;
+    }
+    for (const char *value : {"", "d", "de,", "de;q=0.5", "de_AT", "*", "German language"}) {
+        QTest::addRow("--language '%s'", QByteArray(value).simplified().constData())
+            << QStringList{u"--language"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--language"_s;
+    }
+    for (const char *value : {"", "Nowhere", "Europe", "Europe/", "europe/vienna", "UTC+01:00", "+01:00",
+                              "/etc/passwd", "../zoneinfo/UTC", "posix/UTC", "Europe/Vienna "}) {
+        QTest::addRow("--time-zone '%s'", value)
+            << QStringList{u"--time-zone"_s, QLatin1String(value), u"in"_s, u"out"_s} << u"--time-zone"_s;
+    }
+    for (const char *name : {"--stylesheet", "--script", "--cookie-jar"}) {
+        QTest::addRow("%s without a name", name)
+            << QStringList{QLatin1String(name), u""_s, u"in"_s, u"out"_s} << QString(QLatin1String(name));
     }
     for (const char *value : {"", "0", "Sideways", "Land scape"}) {
         QTest::addRow("--orientation '%s'", value)
@@ -320,7 +403,7 @@ void CommandLineTest::refusalNamesWhatWasMeant_data()
     QTest::newRow("two letters changed about") << u"--grayscael"_s << QByteArray("did you mean --grayscale?");
     QTest::newRow("capitals") << u"--Page-Size"_s << QByteArray("did you mean --page-size?");
     QTest::newRow("the beginning of two") << u"--disable"_s << QByteArray();
-    QTest::newRow("nothing alike") << u"--margin"_s << QByteArray();
+    QTest::newRow("nothing alike") << u"--watermark"_s << QByteArray();
     QTest::newRow("a letter") << u"-g"_s << QByteArray();
     QTest::newRow("two dashes") << u"---"_s << QByteArray();
     QTest::newRow("value joined on") << u"--copies=2"_s << QByteArray("next argument: --copies N");
@@ -401,6 +484,8 @@ void CommandLineTest::refusalHidesSecrets_data()
     QTest::newRow("proxy joined on") << QStringList{u"-p=http://user:hunter2@host:1"_s, u"in"_s, u"out"_s};
     QTest::newRow("proxy joined on without a sign")
         << QStringList{u"-phttp://user:hunter2@host:1"_s, u"in"_s, u"out"_s};
+    QTest::newRow("a header that is none") << QStringList{u"--header"_s, u"Ahunter2"_s, u"in"_s, u"out"_s};
+    QTest::newRow("header joined on") << QStringList{u"--header=A: hunter2"_s, u"in"_s, u"out"_s};
     QTest::newRow("password joined on to a slip") << QStringList{u"--passwort=hunter2"_s, u"in"_s, u"out"_s};
     QTest::newRow("slash in the password of a bad proxy")
         << QStringList{u"-p"_s, u"http://user:a/hunter2@two words"_s, u"in"_s, u"out"_s};

@@ -67,6 +67,10 @@ class CommandLineTest : public QObject
 private slots:
     void optionsReachTheJob_data();
     void optionsReachTheJob();
+    void severalInputsAreJoined_data();
+    void severalInputsAreJoined();
+    void aPartHasNoOptionsForTheWhole();
+    void standardInputIsPartOfTheInvocation();
     void withoutOptionsTheJobHasTheDefaults();
     void everythingAtOnce();
     void refused_data();
@@ -215,6 +219,93 @@ void CommandLineTest::optionsReachTheJob()
     const auto outcome = parsed(arguments);
     QVERIFY2(jobIn(outcome), reasonIn(outcome).constData());
     QVERIFY(check(*jobIn(outcome)));
+}
+
+void CommandLineTest::severalInputsAreJoined_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QStringList>("lists");
+    QTest::newRow("two") << QStringList{u"a"_s, u"b"_s, u"out"_s} << QStringList{u"a"_s, u"b"_s}
+                         << QStringList();
+    QTest::newRow("the same twice") << QStringList{u"a"_s, u"a"_s, u"out"_s} << QStringList{u"a"_s, u"a"_s}
+                                    << QStringList();
+    QTest::newRow("options between") << QStringList{u"a"_s,        u"--grayscale"_s, u"b"_s,
+                                                    u"--copies"_s, u"2"_s,           u"out"_s}
+                                     << QStringList{u"a"_s, u"b"_s} << QStringList();
+    QTest::newRow("after --") << QStringList{u"--"_s, u"--a"_s, u"--grayscale"_s, u"out"_s}
+                              << QStringList{u"--a"_s, u"--grayscale"_s} << QStringList();
+    QTest::newRow("a list") << QStringList{u"--input-list"_s, u"list"_s, u"out"_s} << QStringList()
+                            << QStringList{u"list"_s};
+    QTest::newRow("one and two lists")
+        << QStringList{u"--input-list"_s, u"list"_s, u"a"_s, u"--input-list"_s, u"-"_s, u"out"_s}
+        << QStringList{u"a"_s} << QStringList{u"list"_s, u"-"_s};
+    QTest::newRow("standard input among them") << QStringList{u"a"_s, u"-"_s, u"--base-url"_s, u"x"_s, u"-"_s}
+                                               << QStringList{u"a"_s, u"-"_s} << QStringList();
+}
+
+void CommandLineTest::severalInputsAreJoined()
+{
+    QFETCH(QStringList, arguments);
+    const auto outcome = parsed(arguments);
+    QVERIFY2(std::holds_alternative<Request>(outcome), reasonIn(outcome).constData());
+    const auto *joining = std::get_if<Joining>(&std::get<Request>(outcome));
+    QVERIFY(joining);
+    QTEST(joining->inputs, "inputs");
+    QTEST(joining->whole.inputLists, "lists");
+    QCOMPARE(joining->whole.output, arguments.last());
+    QCOMPARE(joining->whole.input, QString());
+}
+
+void CommandLineTest::aPartHasNoOptionsForTheWhole()
+{
+    const QStringList arguments{u"--title"_s,
+                                u"--copies"_s,
+                                u"--copies"_s,
+                                u"3"_s,
+                                u"a"_s,
+                                u"--disable-external-links"_s,
+                                u"--strict"_s,
+                                u"--title"_s,
+                                u"x"_s,
+                                u"--password"_s,
+                                u"x"_s,
+                                u"b"_s,
+                                u"--input-list"_s,
+                                u"l"_s,
+                                u"--base-url"_s,
+                                u"y"_s,
+                                u"-"_s,
+                                u"out"_s};
+    const auto outcome = parsed(arguments);
+    QVERIFY2(std::holds_alternative<Request>(outcome), reasonIn(outcome).constData());
+    const Joining joining = std::get<Joining>(std::get<Request>(outcome));
+    QCOMPARE(joining.whole.copies, 3);
+    QCOMPARE(joining.whole.title, u"x"_s);
+    QVERIFY(!joining.whole.externalLinks);
+
+    Invocation part = invocationOf({});
+    part.isPart = true;
+    part.arguments = joining.partArguments;
+    part.arguments.insert(part.arguments.end(), {"--", "b", "out"});
+    const auto partOutcome = parsed(part);
+    const Job *job = jobIn(partOutcome);
+    QVERIFY2(job, reasonIn(partOutcome).constData());
+    QVERIFY(job->isPart && job->strict && job->externalLinks && !job->title);
+    QCOMPARE(job->copies, 1);
+    QCOMPARE(job->password, u"x"_s);
+    QCOMPARE(job->input, u"b"_s);
+}
+
+void CommandLineTest::standardInputIsPartOfTheInvocation()
+{
+    Invocation invocation = invocationOf({u"-"_s, u"out"_s});
+    const auto withoutDocument = parsed(invocation);
+    QVERIFY(jobIn(withoutDocument) && !jobIn(withoutDocument)->document);
+    invocation.document = "<p>";
+    const auto withDocument = parsed(invocation);
+    QVERIFY(jobIn(withDocument));
+    QCOMPARE(jobIn(withDocument)->document, QByteArray("<p>"));
 }
 
 void CommandLineTest::withoutOptionsTheJobHasTheDefaults()
@@ -376,9 +467,12 @@ void CommandLineTest::refused_data()
     QTest::newRow("empty input") << QStringList{u""_s, u"out"_s} << u"no input"_s;
     QTest::newRow("no output") << QStringList{u"in"_s} << u"no output"_s;
     QTest::newRow("empty output") << QStringList{u"in"_s, u""_s} << u"no output"_s;
-    QTest::newRow("a third name") << QStringList{u"in"_s, u"out"_s, u"more"_s} << u"more"_s;
-    QTest::newRow("an option after --")
-        << QStringList{u"--"_s, u"in"_s, u"out"_s, u"--grayscale"_s} << u"--grayscale"_s;
+    QTest::newRow("an empty input among others") << QStringList{u"in"_s, u""_s, u"out"_s} << u"no input"_s;
+    QTest::newRow("an address as the output")
+        << QStringList{u"http://a/"_s, u"http://b/"_s, u"https://ann:x@c/"_s} << u"no output"_s;
+    QTest::newRow("a list alone") << QStringList{u"--input-list"_s, u"list"_s} << u"no output"_s;
+    QTest::newRow("a base for a file")
+        << QStringList{u"--base-url"_s, u"/"_s, u"in"_s, u"out"_s} << u"--base-url"_s;
     QTest::newRow("a bad number before a good one")
         << QStringList{u"--copies"_s, u"x"_s, u"--copies"_s, u"2"_s, u"in"_s, u"out"_s} << u"--copies"_s;
 }
@@ -429,7 +523,7 @@ void CommandLineTest::refusalNamesWhatWasMeant()
 void CommandLineTest::refusalIsOneLine()
 {
     for (const QStringList &arguments : {QStringList{u"--a\nb"_s}, QStringList{u"--copies"_s, u"a\r\nb"_s},
-                                         QStringList{u"in"_s, u"out"_s, u"\x1b[2J\x2028"_s},
+                                         QStringList{u"--copies"_s, u"\x1b[2J\x2028"_s},
                                          QStringList{u"--page-size"_s, QString(100000, u'x')}}) {
         const QByteArray reason = reasonIn(parsed(arguments));
         QVERIFY(!reason.isEmpty());
@@ -492,8 +586,6 @@ void CommandLineTest::refusalHidesSecrets_data()
     QTest::newRow("password joined on without a sign")
         << QStringList{u"--passwordhunter2"_s, u"in"_s, u"out"_s};
     QTest::newRow("user name joined on") << QStringList{u"--usernamehunter2"_s, u"in"_s, u"out"_s};
-    QTest::newRow("a third name with credentials")
-        << QStringList{u"in"_s, u"out"_s, u"http://user:hunter2@host/"_s};
 }
 
 void CommandLineTest::refusalHidesSecrets()
@@ -584,7 +676,7 @@ void CommandLineTest::everyOptionIsThereOnce()
         QVERIFY2(!option.answer == (option.apply != nullptr), option.name);
     }
     QCOMPARE(names.removeDuplicates(), 0);
-    QVERIFY2(std::is_sorted(groups.begin(), groups.end()) && groups.size() == 6,
+    QVERIFY2(std::is_sorted(groups.begin(), groups.end()) && groups.size() == 7,
              "the options of a group stand together");
 }
 
@@ -637,7 +729,7 @@ void CommandLineTest::helpHasEveryOptionInItsGroup()
     }
     for (int code = 0; code <= 6; ++code)
         QVERIFY(help.section(u"Exit code:"_s, 1).contains(u"\n  %1  "_s.arg(code)));
-    QVERIFY(help.startsWith(u"Usage: quirelle [options] INPUT OUTPUT\n"_s));
+    QVERIFY(help.startsWith(u"Usage: quirelle [options] INPUT... OUTPUT\n"_s));
     QVERIFY(help.contains(u", or - for standard output\n"_s));
     QVERIFY(help.endsWith(u'\n') && !help.endsWith(u"\n\n"_s));
 }
